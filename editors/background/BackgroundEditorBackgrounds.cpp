@@ -95,7 +95,7 @@ void CBackgroundEditorMainWindow::ReadBackgrounds() {
     canvas->ReadBackgroundXml(*element);
     m_Open.push_back(canvas);
     m_Modified[canvas.get()] = false;
-    m_Saved.push_back({CBackgroundsFile::ElementText(*canvas), canvas});
+    m_Saved.push_back({CBackgroundsFile::ElementText(*canvas), canvas, canvas->GetName()});
   }
   if (m_File.KeepWhatWasPassedOver(record))
     wz::core::TellDamagedFile(
@@ -112,8 +112,23 @@ void CBackgroundEditorMainWindow::ReadBackgrounds() {
   FillPathList();
 }
 
-bool CBackgroundEditorMainWindow::WriteSnapshots(const std::vector<std::string>& texts) {
-  if (m_File.Write(texts)) return true;
+bool CBackgroundEditorMainWindow::WriteSnapshots(const std::vector<Snapshot>& snapshots) {
+  std::vector<std::string> texts;
+  // A background renamed since the file was read keeps the comments inside its element.
+  std::vector<wz::misc::XmlElementMove> renamed;
+  for (const Snapshot& snapshot : snapshots) {
+    texts.push_back(snapshot.text);
+    const std::wstring& read = snapshot.source->GetNameAsRead();
+    if (!read.empty() && read != snapshot.name)
+      renamed.push_back({{{L"background", read}}, {{L"background", snapshot.name}}});
+  }
+  const bool written = m_File.Write(texts, renamed);
+  // A save that had to leave the file's comments out kept it aside first: told now.
+  const std::wstring path = wz::misc::Utf8ToWide(m_File.GetPath());
+  wz::core::TellDamagedFiles(L"Background editor", [&path](const wz::core::DamagedFile& file) {
+    return wz::core::IsFileNamed(file.path, path) || file.path == path;
+  });
+  if (written) return true;
   ReportCannotSave();
   return false;
 }
@@ -125,13 +140,13 @@ bool CBackgroundEditorMainWindow::SaveBackgroundList() {
   const std::string text = CBackgroundsFile::ElementText(*canvas);
   std::vector<Snapshot> saved = m_Saved;
   const auto same = std::find_if(saved.begin(), saved.end(), [&](const Snapshot& s) { return s.source == canvas; });
-  if (same != saved.end())
+  if (same != saved.end()) {
     same->text = text;
-  else
-    saved.push_back({text, canvas});
-  std::vector<std::string> texts;
-  for (const Snapshot& s : saved) texts.push_back(s.text);
-  if (!WriteSnapshots(texts)) return false;
+    same->name = canvas->GetName();
+  } else {
+    saved.push_back({text, canvas, canvas->GetName()});
+  }
+  if (!WriteSnapshots(saved)) return false;
   m_Saved = std::move(saved);
   m_Modified[canvas.get()] = false;
   UpdateBackgroundList();
@@ -139,15 +154,13 @@ bool CBackgroundEditorMainWindow::SaveBackgroundList() {
 }
 
 bool CBackgroundEditorMainWindow::SaveAllBackgrounds() {
-  std::vector<std::string> texts;
-  for (const CBackgroundWidgetPtrT& canvas : m_Open) texts.push_back(CBackgroundsFile::ElementText(*canvas));
-  if (!WriteSnapshots(texts)) return false;
-  m_Saved.clear();
+  std::vector<Snapshot> saved;
+  for (const CBackgroundWidgetPtrT& canvas : m_Open)
+    saved.push_back({CBackgroundsFile::ElementText(*canvas), canvas, canvas->GetName()});
+  if (!WriteSnapshots(saved)) return false;
+  m_Saved = std::move(saved);
   m_Modified.clear();
-  for (std::size_t i = 0; i < m_Open.size(); ++i) {
-    m_Modified[m_Open[i].get()] = false;
-    m_Saved.push_back({texts[i], m_Open[i]});
-  }
+  for (const CBackgroundWidgetPtrT& canvas : m_Open) m_Modified[canvas.get()] = false;
   UpdateBackgroundList();
   return true;
 }
@@ -166,10 +179,10 @@ void CBackgroundEditorMainWindow::RemoveBackground() {
   const CBackgroundWidgetPtrT canvas(m_Current);
   const int at = IndexOf(canvas.get());
   if (at < 0) return;
-  std::vector<std::string> texts;
+  std::vector<Snapshot> kept;
   for (const Snapshot& s : m_Saved)
-    if (s.source != canvas) texts.push_back(s.text);
-  if (!WriteSnapshots(texts)) return;
+    if (s.source != canvas) kept.push_back(s);
+  if (!WriteSnapshots(kept)) return;
   m_Saved.erase(std::remove_if(m_Saved.begin(), m_Saved.end(), [&](const Snapshot& s) { return s.source == canvas; }),
                 m_Saved.end());
   m_Modified.erase(canvas.get());

@@ -190,6 +190,7 @@ class CBackgroundEditorMainWindow : public wz::gui::CWindow {
   struct Snapshot {
     std::string text;
     CBackgroundWidgetPtrT source;
+    std::wstring name;  // the canvas's name in the text
   };
   // Where every canvas goes: the "background_widget" element's place, size and layer.
   struct Placement {
@@ -208,7 +209,7 @@ class CBackgroundEditorMainWindow : public wz::gui::CWindow {
   CBackgroundWidgetPtrT NewCanvas(const std::wstring& name);
   // Takes the canvas out of the window's children (it stops drawing and getting input).
   void ReleaseCanvas(CBackgroundWidget* canvas);
-  bool WriteSnapshots(const std::vector<std::string>& texts);
+  bool WriteSnapshots(const std::vector<Snapshot>& snapshots);
   void ReportCannotSave();
   void SelectBackgroundLine(int line);
   void DispatchCanvasAction(const std::wstring& action);

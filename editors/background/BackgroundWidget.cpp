@@ -617,6 +617,7 @@ void CBackgroundWidget::DoDraw(wz::graphics::CRenderer& renderer) {
 // ---- file ---------------------------------------------------------------------------------------
 
 void CBackgroundWidget::ReadBackgroundXml(const wz::core::CSettingsGroup& element) {
+  m_NameAsRead = element.GetValue(L"name");
   m_Setting = element.GetValue(L"setting");
   // The editor writes "paths" then "objects"; the game finds them by name, and so does the
   // editor: a background without paths (or with them in another order) reads the same in both,

@@ -48,6 +48,9 @@ class CBackgroundWidget : public wz::gui::CWidget {
 
   const std::wstring& GetName() const { return m_Name; }
   void SetName(const std::wstring& name) { m_Name = name; }
+  // The name its element bore in the file ReadBackgroundXml read (empty for a canvas made since):
+  // the comments inside that element follow it when it is renamed.
+  const std::wstring& GetNameAsRead() const { return m_NameAsRead; }
   const std::wstring& GetSetting() const { return m_Setting; }
   // False when unchanged.
   bool SetSetting(const std::wstring& setting);
@@ -130,6 +133,7 @@ class CBackgroundWidget : public wz::gui::CWidget {
   int AskLockPath();
 
   std::wstring m_Name;
+  std::wstring m_NameAsRead;
   std::wstring m_Setting;
   // What the element read held besides its name, setting, paths and objects.
   std::vector<std::pair<std::wstring, std::wstring>> m_UnreadAttributes;

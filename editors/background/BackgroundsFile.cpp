@@ -11,6 +11,7 @@
 #include "framework/core/DamagedFiles.h"
 #include "framework/core/Log.h"
 #include "framework/core/Settings.h"
+#include "framework/core/UserXml.h"
 #include "framework/core/XmlWriter.h"
 #include "platform/os/AtomicFileWriter.h"
 #include "platform/os/File.h"
@@ -34,8 +35,7 @@ std::vector<const wz::core::CSettingsGroup*> CBackgroundsFile::Read() {
   m_KeptAs.clear();
   m_RootAttributes.clear();
   m_RootCarried = wz::misc::XmlCarriedContent();
-  m_Inside = wz::misc::XmlElementCopy();
-  m_Around = wz::misc::XmlDocumentTexts();
+  m_Texts = wz::core::XmlUserTexts();
   std::error_code error;
   if (!std::filesystem::exists(m_Path, error)) {
     wz::core::ForgetDamagedFile(Wide(m_Path));
@@ -66,12 +66,10 @@ std::vector<const wz::core::CSettingsGroup*> CBackgroundsFile::Read() {
     m_RootAttributes.emplace_back(attribute.name.Get(), attribute.value.Get());
   for (const wz::core::SettingsGroupPtrT& element : root->GetChildren())
     if (element->GetId() == L"background") elements.push_back(element.get());
-  // So are the root's texts, and what stands around the root.
+  // So are the root's other texts; what stands around the root and the comments inside it (also
+  // inside the backgrounds, which the canvases write anew) go back by the element they stood by.
   m_RootCarried = wz::misc::XmlCarriedContent::Of(*root, L"background");
-  m_Around = wz::misc::XmlDocumentTexts::Around(*m_Tree, *root);
-  // The comments inside the backgrounds go back into what the canvases write of them (those
-  // carried with the root's other content are written once).
-  m_Inside = wz::misc::XmlCommentsOf(*root);
+  m_Texts = wz::core::XmlUserTexts::Of(*m_Tree, *root);
   return elements;
 }
 
@@ -112,7 +110,13 @@ std::string CBackgroundsFile::FileText(const std::vector<std::string>& elements)
 }
 
 std::string CBackgroundsFile::Text(const std::vector<std::string>& elements) const {
-  std::string text = "<?xml version=\"1.0\"?>\r\n" + m_Around.Before("\r\n") + "<Backgrounds";
+  const std::string written = WrittenText(elements);
+  const std::string text = wz::core::PrepareUserXml(written, m_Texts).text;
+  return text.empty() ? written : text;
+}
+
+std::string CBackgroundsFile::WrittenText(const std::vector<std::string>& elements) const {
+  std::string text = "<?xml version=\"1.0\"?>\r\n<Backgrounds";
   for (const auto& [name, value] : m_RootAttributes)
     text += " " + wz::misc::WideToUtf8(name) + "=\"" + wz::misc::EscapeXmlWide(value) + "\"";
   text += ">\r\n";
@@ -128,13 +132,16 @@ std::string CBackgroundsFile::Text(const std::vector<std::string>& elements) con
     text += elements[i];
   }
   keptUpTo(static_cast<std::size_t>(-1));
-  text += "</Backgrounds>\r\n" + m_Around.After("\r\n");
-  return wz::misc::PutXmlCommentsBack(text, m_Inside);
+  text += "</Backgrounds>\r\n";
+  return text;
 }
 
-bool CBackgroundsFile::Write(const std::vector<std::string>& elements) {
-  if (!wz::core::MayWriteUserFile(Wide(m_Path))) return false;
-  const std::string text = Text(elements);
+bool CBackgroundsFile::Write(const std::vector<std::string>& elements,
+                             const std::vector<wz::misc::XmlElementMove>& renamed) {
+  wz::core::XmlUserTexts texts = m_Texts;
+  if (!renamed.empty()) wz::misc::MoveXmlComments(texts.inside, renamed);
+  const std::string text = wz::core::UserXmlToWrite(Wide(m_Path), WrittenText(elements), texts, L"Backgrounds");
+  if (text.empty() || !wz::core::MayWriteUserFile(Wide(m_Path))) return false;
   wz::os::CAtomicFileWriter writer;
   if (!writer.Open(m_Path) || !writer.Write(text.data(), text.size()) || !writer.Commit()) {
     wz::core::LogPrintW(wz::core::GetCoreLog(), wz::core::LogError, L"CBackgroundsFile: %s cannot be written",

@@ -23,7 +23,7 @@
 #include <utility>
 #include <vector>
 
-#include "framework/core/XmlWriter.h"
+#include "framework/core/UserXml.h"
 
 namespace wz::core {
 class CSettings;
@@ -69,11 +69,15 @@ class CBackgroundsFile {
   // The whole file made of these element texts, in order.
   static std::string FileText(const std::vector<std::string>& elements);
   // The same with what the root held besides its backgrounds when it was last read: its
-  // attributes, and its other elements, each after as many backgrounds as stood before it.
+  // attributes, and its other elements, each after as many backgrounds as stood before it; and
+  // the comments and instructions, each by the element it stood before, and what stood around
+  // the root (PrepareUserXml).
   std::string Text(const std::vector<std::string>& elements) const;
-  // Writes Text, unless a damaged file read before could not be kept aside. False, with the
-  // file as it was, when anything failed.
-  bool Write(const std::vector<std::string>& elements);
+  // Writes Text (through UserXmlToWrite: a text that would not read whole is never written),
+  // unless a damaged file read before could not be kept aside. The backgrounds renamed since the
+  // read (`renamed`) keep the comments inside their elements. False, with the file as it was,
+  // when anything failed.
+  bool Write(const std::vector<std::string>& elements, const std::vector<wz::misc::XmlElementMove>& renamed = {});
 
   const std::string& GetPath() const { return m_Path; }
 
@@ -83,11 +87,13 @@ class CBackgroundsFile {
   bool m_Damaged = false;
   std::wstring m_Damage;
   std::wstring m_KeptAs;
+  // Text without the comments and what stood around the root.
+  std::string WrittenText(const std::vector<std::string>& elements) const;
+
   std::vector<std::pair<std::wstring, std::wstring>> m_RootAttributes;
-  // The root's elements other than backgrounds and its texts, where they stood among them.
+  // The root's elements other than backgrounds and its character data, where they stood among them.
   wz::misc::XmlCarriedContent m_RootCarried;
-  wz::misc::XmlDocumentTexts m_Around;
-  wz::misc::XmlElementCopy m_Inside;  // the comments inside the backgrounds read (XmlCommentsOf)
+  wz::core::XmlUserTexts m_Texts;  // what stood around the root, the comments inside it
 };
 
 }  // namespace q5::bge

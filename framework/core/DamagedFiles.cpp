@@ -142,8 +142,9 @@ std::wstring NotARegularFile(const std::wstring& path) {
 }
 
 DamagedFile KeepDamagedFile(const std::wstring& path, const std::wstring& reason, const std::wstring& what,
-                            KeepBy how) {
+                            KeepBy how, bool readWhole) {
   DamagedFile file{path, what, reason, std::wstring(), how};
+  file.readWhole = readWhole;
   std::string kept;
   bool existed = false;
   const std::string native = wz::misc::WideToAnsi(path);
@@ -151,7 +152,11 @@ DamagedFile KeepDamagedFile(const std::wstring& path, const std::wstring& reason
   if (how == KeepBy::Moving) ok = wz::os::KeepAside(native, kDamagedMark, kept);
   if (how == KeepBy::Copying) ok = wz::os::CopyAside(native, kDamagedMark, kept, existed);
   if (ok) file.keptAs = AbsoluteCopyName(kept);
-  if (how == KeepBy::BeforeWriting) {
+  if (readWhole) {
+    LogPrintW(GetLog(), LogError, L"%s: \"%s\" reads whole, but it %s; it is %s before it is written over without them",
+              what.c_str(), path.c_str(), reason.c_str(),
+              how == KeepBy::BeforeWriting || ok ? L"copied aside" : L"not copied aside and not saved over");
+  } else if (how == KeepBy::BeforeWriting) {
     LogPrintW(GetLog(), LogError,
               L"%s: \"%s\" does not read whole (it %s); what could be read is used, and the file is copied aside "
               L"before anything is written over it",
@@ -171,6 +176,11 @@ DamagedFile KeepDamagedFile(const std::wstring& path, const std::wstring& reason
   std::lock_guard<std::mutex> guard(records.lock);
   const std::string key = KeyOf(path);
   Record* record = FindRecord(records.list, key);
+  // A file whose comments a save left out, kept aside already: each later save, which cannot put
+  // them back either, replaces only what the first wrote.
+  if (record && readWhole && how == KeepBy::BeforeWriting && record->file.readWhole && !record->file.keptAs.empty() &&
+      record->file.reason == reason)
+    return record->file;
   // The same kept copy (or the same file left, or waiting for its copy) found again is told once;
   // a new one is news.
   const bool news = !record || ((how == KeepBy::Moving || how == KeepBy::Copying) && !existed) ||
@@ -244,7 +254,12 @@ std::vector<DamagedFile> TakeDamagedFileReports(const std::function<bool(const D
 
 std::wstring DescribeDamagedFile(const DamagedFile& file) {
   // The reason in a sentence of its own: it may hold brackets of its own (the parser's words).
-  std::wstring text = L"\"" + file.path + L"\" does not read whole. It " + file.reason + L". ";
+  std::wstring text = L"\"" + file.path + (file.readWhole ? L"\" reads whole, but it " : L"\" does not read whole. It ") +
+                     file.reason + L". ";
+  if (file.readWhole && !file.keptAs.empty())
+    return text + L"It is kept as \"" + file.keptAs + L"\", and the file is saved without them.";
+  if (file.readWhole && file.how == KeepBy::BeforeWriting && !file.keepFailed)
+    return text + L"Before a save writes over it without them, it is kept aside under a numbered name.";
   if (file.how == KeepBy::Leaving) return text + L"It is left as it is, and nothing is written over it.";
   if (!file.keptAs.empty() && file.how == KeepBy::BeforeWriting)
     return text + L"It is kept as \"" + file.keptAs + L"\" before being saved over with what could be read of it.";

@@ -66,6 +66,9 @@ struct DamagedFile {
   std::wstring keptAs;  // the kept copy, absolute; empty when it is not kept (yet)
   KeepBy how = KeepBy::Moving;
   bool keepFailed = false;  // BeforeWriting: the last write's copy could not be made
+  // The file reads whole, but what it holds cannot be written back whole (its comments could not
+  // go back where they stood, UserXmlToWrite): it is replaced by a save without them.
+  bool readWhole = false;
 };
 
 // A reader found the file at `path` damaged: it is kept aside now (a copy that already holds the
@@ -73,7 +76,7 @@ struct DamagedFile {
 // user. Nothing is written to the path while the file could not be kept aside (MayWriteUserFile).
 // The record made.
 DamagedFile KeepDamagedFile(const std::wstring& path, const std::wstring& reason, const std::wstring& what,
-                            KeepBy how);
+                            KeepBy how, bool readWhole = false);
 // A reading found the file whole or missing: writes to it are no longer held back, nor is a copy
 // made before them. A report not yet told stays.
 void ForgetDamagedFile(const std::wstring& path);

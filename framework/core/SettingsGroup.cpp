@@ -582,6 +582,15 @@ void CSettingsGroup::AddAttribute(const std::wstring& name, const std::wstring& 
                                    CSettingsRefCountedConstString(value)});
 }
 
+void CSettingsGroup::SetValue(const std::wstring& name, const std::wstring& value) {
+  for (Attribute& a : m_Attributes) {
+    if (!SameText(a.name.Get(), a.nameLength, name)) continue;
+    a.value = CSettingsRefCountedConstString(value);
+    return;
+  }
+  AddAttribute(name, value);
+}
+
 void CSettingsGroup::AddAttributeText(const wchar_t* name, const wchar_t* value) {
   std::wstring_view n = name ? std::wstring_view(name) : std::wstring_view();
   std::wstring_view v = value ? std::wstring_view(value) : std::wstring_view();

@@ -135,6 +135,8 @@ class CSettingsGroup {
   // Attributes.
   void AddAttribute(const std::wstring& name, const std::wstring& value);
   void AddAttributeText(const wchar_t* name, const wchar_t* value);
+  // The value of the first attribute of that name becomes `value`; appended when there is none.
+  void SetValue(const std::wstring& name, const std::wstring& value);
   // Moves all of `attributes` to the end of this group's attributes, in order, and leaves it
   // empty: a loader that collected an element's attributes stores them with one allocation.
   void AppendAttributes(std::vector<Attribute>& attributes);

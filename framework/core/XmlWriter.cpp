@@ -8,11 +8,10 @@
 #include <string_view>
 
 #include "framework/base/TextConv.h"
-#include "framework/core/DamagedFiles.h"
 #include "framework/core/Format.h"
 #include "framework/core/Log.h"
 #include "framework/core/SettingsGroup.h"
-#include "platform/os/AtomicFileWriter.h"
+#include "framework/core/UserXml.h"
 
 namespace wz::misc {
 
@@ -243,31 +242,8 @@ void CXmlWriter::Write(const wchar_t* text) {
 }
 
 bool CXmlWriter::SaveToFile(const std::wstring& fileName) const {
-  if (m_Chunks.empty() || !wz::core::MayWriteUserFile(fileName)) return false;
-  wz::os::CAtomicFileWriter file;
-  if (!file.Open(WideToUtf8(fileName))) {
-    wz::core::LogPrintW(wz::core::GetMiscLog(), 20, L"Cannot open file to save (\"%s\")", fileName.c_str());
-    return false;
-  }
   // Text mode emits CRLF line endings.
-  std::string text;
-  bool ok = true;
-  for (std::size_t i = 0; i < m_Chunks.size() && ok; ++i) {
-    const char* data = m_Chunks[i].get();
-    const std::size_t size = i + 1 == m_Chunks.size() ? m_Used : kChunkSize;
-    text.clear();
-    text.reserve(size + size / 16);
-    for (std::size_t k = 0; k < size; ++k) {
-      if (data[k] == '\n') text += '\r';
-      text += data[k];
-    }
-    ok = file.Write(text.data(), text.size());
-  }
-  if (!ok) {
-    file.Discard();
-    return false;
-  }
-  return file.Commit();
+  return !m_Chunks.empty() && wz::core::WriteUserFile(fileName, GetText(true));
 }
 
 bool CXmlWriter::CopyToBuffer(char*& buffer, std::size_t& size) const {
@@ -282,6 +258,26 @@ bool CXmlWriter::CopyToBuffer(char*& buffer, std::size_t& size) const {
   buffer = block;
   size = total;
   return true;
+}
+
+std::string CXmlWriter::GetText(bool crLf) const {
+  std::string text;
+  if (m_Chunks.empty()) return text;
+  const std::size_t total = (m_Chunks.size() - 1) * kChunkSize + m_Used;
+  text.reserve(crLf ? total + total / 16 : total);
+  for (std::size_t i = 0; i < m_Chunks.size(); ++i) {
+    const char* data = m_Chunks[i].get();
+    const std::size_t size = i + 1 == m_Chunks.size() ? m_Used : kChunkSize;
+    if (!crLf) {
+      text.append(data, size);
+      continue;
+    }
+    for (std::size_t k = 0; k < size; ++k) {
+      if (data[k] == '\n') text += '\r';
+      text += data[k];
+    }
+  }
+  return text;
 }
 
 // CXmlElement --------------------------------------------------------------------------------
@@ -514,6 +510,8 @@ XmlCarriedContent XmlCarriedContent::Of(const wz::core::CSettingsGroup& root, co
   std::size_t owned = 0;
   for (std::size_t i = 0; i <= children.size(); ++i) {
     for (; text != texts.end() && text->before <= i; ++text) {
+      if (text->kind == wz::core::XmlText::Kind::Comment || text->kind == wz::core::XmlText::Kind::Instruction)
+        continue;
       Item& item = carried.items.emplace_back();
       item.owned = owned;
       item.isText = true;

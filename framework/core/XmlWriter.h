@@ -88,6 +88,8 @@ class CXmlWriter {
   // One block with everything written, allocated with std::malloc (the caller frees it with
   // std::free). False when the writer holds no chunk or the block cannot be allocated.
   bool CopyToBuffer(char*& buffer, std::size_t& size) const;
+  // Everything written, with each line feed as CR LF when `crLf` (as SaveToFile writes it).
+  std::string GetText(bool crLf) const;
 
   // Chunks held (every one but the last is full) and bytes used in the last.
   std::size_t GetChunkCount() const { return m_Chunks.size(); }
@@ -203,6 +205,9 @@ struct XmlCarriedContent {
   };
   std::vector<Item> items;
 
+  // The comments and instructions go back by the element they stood before (PutXmlCommentsBack,
+  // with the rest of XmlCommentsOf): among the items are the other elements and the character
+  // data and CDATA.
   static XmlCarriedContent Of(const wz::core::CSettingsGroup& root, const std::wstring& ownedName);
   // Hands each item from `next` on that stood before owned child `owned` (SIZE_MAX: every one
   // left) to `element(const XmlElementCopy&)` or `text(const XmlText&)`, moving `next` past it.
@@ -217,21 +222,45 @@ struct XmlCarriedContent {
   }
 };
 
-// The text a writer wrote of a root element anew from what it took in (`written`, well-formed), with
-// the comments and instructions that stood inside the root as it was read (`read`) put back
-// where they stood: in the same parent, before the same element, found by its name and its "id",
-// "name" or "guid" value, the elements of one name in order. A text whose element the writer left
-// out goes before the next element that is still there (or to the end of its parent). Each goes
-// on a line of its own, with the line ends `written` uses; the writer's own bytes are left as
-// they are, and a text the writer wrote itself in that element (one it carries as it stood) is
-// not written twice. Texts inside an element that is not written at all go with it; character
-// data and CDATA are not carried (no format holds them inside the elements a writer writes).
-// `written` unchanged when it does not parse or holds no such text to put back.
+// The text a writer wrote of a root element anew from what it took in (`written`), with the
+// comments and instructions that stood inside the root as it was read (`read`) put back where
+// they stood: in the same parent, before the same element, found by its name and its key (its
+// "id", else its "name", else its "guid", on both sides, whatever the order of its attributes),
+// the elements of one name and key in order. A text whose element the writer left out goes before
+// the next element that is still there (or to the end of its parent; an element written empty is
+// opened to hold them, all of them in their order). Each goes on a line of its own, with the line
+// ends `written` uses; the writer's own bytes are left as they are, and a text the writer wrote
+// itself in that element (one it carries as it stood) is not written twice. Texts inside an
+// element that is not written at all go with it; character data and CDATA are not carried (no
+// format holds them inside the elements a writer writes). One pass over `written` finds its
+// elements: it is no judge of the text (the reading of the result is, SaveUserXml). False, with
+// `out` = `written`, when the pass does not find the tags or the root it looks for; true with
+// `out` = `written` when there is nothing to put back.
+bool PutXmlCommentsBack(const std::string& written, const XmlElementCopy& read, std::string& out);
 std::string PutXmlCommentsBack(const std::string& written, const XmlElementCopy& read);
 // What PutXmlCommentsBack needs of a root as read: its comments and instructions, and the names
 // and keys of the elements that tell where they stood (nothing of the elements without one inside).
 // Empty (no texts) when the root holds none; taken without noting the texts as read.
 XmlElementCopy XmlCommentsOf(const wz::core::CSettingsGroup& root);
+// Whether the copy holds a comment or instruction, at any depth.
+bool HoldsXmlComments(const XmlElementCopy& element);
+
+// One element on the way down from a root: its name and its key's value (empty without a key).
+struct XmlElementStep {
+  std::wstring name;
+  std::wstring key;
+};
+// An element the program renamed or moved since the file was read: where it stood (`from`, the
+// steps from the root's children down) and where it is now (`to`).
+struct XmlElementMove {
+  std::vector<XmlElementStep> from;
+  std::vector<XmlElementStep> to;
+};
+// Makes the comments of XmlCommentsOf follow the elements the program moved or renamed: each
+// element at a `from` goes, with the texts inside it and those right before it, to its `to`
+// (made where the copy lacks it). An element left at a `to` that one moves to is one the program
+// no longer writes: its texts are not given to the newcomer. A `from` the copy lacks is passed over.
+void MoveXmlComments(XmlElementCopy& root, const std::vector<XmlElementMove>& moves);
 
 // Attribute writers for an open C stream: " name=\"value\" ". The name is converted to the ANSI
 // code page; one that is not an XML name writes nothing. The caller checks the stream's error

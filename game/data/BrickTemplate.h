@@ -103,6 +103,16 @@ class CBrickTemplate : public wz::misc::CRefCountedObj {
 
   void SetId(const std::wstring& id) { m_Id = id; }
   void SetSetting(const std::wstring& setting) { m_Setting = setting; }
+  // Where its element stood in the file it was read from (the setting's id and its own, and
+  // whether it was the user's file); empty for a template made since. An editor's changes to the
+  // id or the setting move the comments inside that element with it (CBrickTemplateRegistry).
+  struct ReadPlace {
+    std::wstring setting;
+    std::wstring id;
+    bool user = false;
+  };
+  const ReadPlace& GetReadPlace() const { return m_ReadPlace; }
+  void SetReadPlace(const ReadPlace& place) { m_ReadPlace = place; }
   // Stored unchanged (also values outside the enumeration); the height is not recomputed.
   void SetShape(int shape) { m_Shape = static_cast<Shapes>(shape); }
   // Width at least 0; the height follows the current shape: a rectangle's at least 0, a
@@ -139,6 +149,7 @@ class CBrickTemplate : public wz::misc::CRefCountedObj {
 
   std::wstring m_Id;
   std::wstring m_Setting;
+  ReadPlace m_ReadPlace;
   ImagesT m_Images;
   Shapes m_Shape = ShapeRectangle;
   wz::misc::Vector<float> m_Size = wz::misc::Vector<float>(50.0f, 26.0f);

@@ -9,6 +9,7 @@
 #include "framework/base/TextConv.h"
 #include "framework/core/ApplicationServices.h"
 #include "framework/core/DamagedFiles.h"
+#include "framework/core/UserXml.h"
 #include "framework/core/Log.h"
 #include "framework/core/Settings.h"
 #include "framework/core/XmlWriter.h"
@@ -203,8 +204,9 @@ std::vector<CBrickTemplateSetting> ReadSettings(const wz::core::CSettingsGroup& 
                  L"\" of the setting \"" + setting.name + L"\"";
         const std::wstring& id = child->GetValue(L"id");
         // A repeated id made the file damaged: the first template is the one taken.
-        auto at = setting.templates.emplace(id, made).first;
+        const auto [at, taken] = setting.templates.emplace(id, made);
         at->second->SetSetting(setting.name);
+        if (taken) at->second->SetReadPlace({setting.name, id, user});
       }
     }
     settings.push_back(std::move(setting));
@@ -215,7 +217,7 @@ std::vector<CBrickTemplateSetting> ReadSettings(const wz::core::CSettingsGroup& 
 // The first character data of the file that its writer does not put back, described, with where
 // it stands: among the settings, or inside a setting, its "BrickTemplates" or a template (the
 // images, effects and other elements carry their own back; comments and instructions go back
-// where they stood, m_RootComments). Empty when there is none.
+// where they stood, m_RootTexts). Empty when there is none.
 std::wstring TextNotCarried(const wz::core::CSettingsGroup& fileRoot) {
   const std::vector<wz::core::SettingsGroupPtrT>& elements = fileRoot.GetChildren();
   std::size_t first = 0;
@@ -317,10 +319,9 @@ void CBrickTemplateRegistry::LoadSettingsFile(const std::wstring& path, const st
   // Attributes this version does not read (a newer one's, or a hand's) go back as they stood.
   m_RootAttributes.erase(path);
   m_RootChildren.erase(path);
-  m_RootAround.erase(path);
-  m_RootComments.erase(path);
+  m_RootTexts.erase(path);
   if (fileRoot) {
-    m_RootComments[path] = wz::misc::XmlCommentsOf(*fileRoot);
+    m_RootTexts[path] = wz::core::XmlUserTexts::Of(parsed, *fileRoot);
     m_RootAttributes[path] = UnreadAttributes(*fileRoot, nullptr);
     wz::misc::XmlElementCopy& before = m_RootChildren[path];
     for (const wz::core::SettingsGroupPtrT& child : fileRoot->GetChildren()) {
@@ -329,7 +330,6 @@ void CBrickTemplateRegistry::LoadSettingsFile(const std::wstring& path, const st
     }
     for (const wz::core::XmlText& text : fileRoot->GetTexts())
       if (text.before <= before.children.size()) before.texts.push_back(text);
-    m_RootAround[path] = wz::misc::XmlDocumentTexts::Around(parsed, *fileRoot);
   }
   ReplaceInSettingsRoot(rootName, read ? &parsed : nullptr);
   for (CBrickTemplateSetting& setting : settings) m_Settings.push_back(std::move(setting));
@@ -348,11 +348,7 @@ bool CBrickTemplateRegistry::SaveSettingsFile(const std::wstring& path, const st
                         L"Brick templates: \"%s\" was not readable when loaded; not saved over", path.c_str());
     return false;
   }
-  const auto around = m_RootAround.find(path);
-  const wz::misc::XmlDocumentTexts noTexts;
-  const wz::misc::XmlDocumentTexts& carried = around != m_RootAround.end() ? around->second : noTexts;
   wz::misc::CXmlWriter writer(true);
-  writer.Write(carried.Before().c_str());
   {
     wz::misc::CXmlElement root(&writer, wz::misc::WideToAnsi(rootName).c_str());
     const auto attributes = [](wz::misc::CXmlElement& element,
@@ -376,19 +372,24 @@ bool CBrickTemplateRegistry::SaveSettingsFile(const std::wstring& path, const st
       for (const wz::misc::XmlElementCopy& child : setting.unreadChildren) child.Write(element);
     }
   }
-  writer.Write(carried.After().c_str());
-  const auto comments = m_RootComments.find(path);
-  if (comments == m_RootComments.end() || (comments->second.texts.empty() && comments->second.children.empty()))
-    return writer.SaveToFile(path);
-  // The comments go back into the text as the writer made it, saved the way the writer saves.
-  char* buffer = nullptr;
-  std::size_t size = 0;
-  if (!writer.CopyToBuffer(buffer, size)) return writer.SaveToFile(path);
-  const std::string text = wz::misc::PutXmlCommentsBack(std::string(buffer, size), comments->second);
-  std::free(buffer);
-  wz::misc::CXmlWriter withComments(false);
-  withComments.Write(text.data(), static_cast<std::ptrdiff_t>(text.size()));
-  return withComments.SaveToFile(path);
+  // What stood around the root and the comments inside it go back; those inside a template whose
+  // id or setting an editor changed go with it.
+  wz::core::XmlUserTexts texts;
+  if (const auto found = m_RootTexts.find(path); found != m_RootTexts.end()) texts = found->second;
+  std::vector<wz::misc::XmlElementMove> moved;
+  for (const CBrickTemplateSetting& setting : m_Settings) {
+    if (setting.user != user) continue;
+    for (const auto& [id, brick] : setting.templates) {
+      if (!brick) continue;
+      const CBrickTemplate::ReadPlace& place = brick->GetReadPlace();
+      if (place.id.empty() || place.user != user || (place.setting == setting.name && place.id == id)) continue;
+      moved.push_back({{{L"setting", place.setting}, {L"BrickTemplates", L""}, {L"brick_template", place.id}},
+                       {{L"setting", setting.name}, {L"BrickTemplates", L""}, {L"brick_template", id}}});
+    }
+  }
+  if (!moved.empty()) wz::misc::MoveXmlComments(texts.inside, moved);
+  const std::string text = wz::core::UserXmlToWrite(path, writer.GetText(true), texts, kDamagedFileWhat);
+  return !text.empty() && wz::core::WriteUserFile(path, text);
 }
 
 CBrickTemplateRegistry::SettingsT::iterator CBrickTemplateRegistry::FindSetting(const std::wstring& name) {

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "framework/core/UserXml.h"
 #include "game/data/BrickTemplate.h"
 
 namespace q5 {
@@ -89,14 +90,14 @@ class CBrickTemplateRegistry {
   // The attributes of each file's root at its last load, written back as they stood.
   std::map<std::wstring, std::vector<std::pair<std::wstring, std::wstring>>> m_RootAttributes;
   // What stood before each file's first setting at its last load (elements of names the writer
-  // does not write, and the texts among them), written back before the settings; and what stood
-  // around the root. Character data elsewhere makes the file damaged: the settings and templates
-  // are written from what was read, with no place kept for it.
+  // does not write, and the texts among them), written back before the settings. Character data
+  // elsewhere makes the file damaged: the settings and templates are written from what was read,
+  // with no place kept for it.
   std::map<std::wstring, wz::misc::XmlElementCopy> m_RootChildren;
-  std::map<std::wstring, wz::misc::XmlDocumentTexts> m_RootAround;
-  // Per file, the comments inside its root, put back where they stood by the save (those an
-  // element carried as it stood writes itself are not written twice).
-  std::map<std::wstring, wz::misc::XmlElementCopy> m_RootComments;
+  // Per file, what stood around its root and the comments inside it, put back where they stood by
+  // the save (UserXmlToWrite; those an element carried as it stood writes itself are not written
+  // twice).
+  std::map<std::wstring, wz::core::XmlUserTexts> m_RootTexts;
 };
 
 CBrickTemplateRegistry& GetBrickTemplateRegistry();

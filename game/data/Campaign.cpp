@@ -20,6 +20,7 @@
 #include "framework/core/Settings.h"
 #include "framework/core/SimpleArchiveFS.h"
 #include "framework/core/SimpleArchiveFSReader.h"
+#include "framework/core/UserXml.h"
 #include "framework/core/XmlWriter.h"
 #include "platform/os/FileSystem.h"
 
@@ -163,9 +164,11 @@ void CCampaign::CopyFrom(const CCampaign& other) {
   m_Modified = other.m_Modified;
   m_HeaderAttributes = other.m_HeaderAttributes;
   m_HeaderCarried = other.m_HeaderCarried;
-  m_HeaderAround = other.m_HeaderAround;
+  m_HeaderTexts = other.m_HeaderTexts;
+  m_UnlistedEntries = other.m_UnlistedEntries;
   m_RootName = other.m_RootName;
-  for (const CLevelData& level : other.m_Levels) AddLevel(level);
+  // The same campaign's levels: their comments in the header are still theirs.
+  for (const CLevelData& level : other.m_Levels) AddLevel(level)->SetIdAsRead(level.GetIdAsRead());
 }
 
 std::uint32_t CCampaign::MaxEntrySize(const std::wstring& name) {
@@ -202,6 +205,9 @@ bool CCampaign::Load(const std::wstring& path, bool loadContents) {
     m_Archive->Close();
     return refuse(reason);
   }
+  std::set<std::wstring> entries;
+  for (unsigned int i = 0; i < m_Archive->GetCount(); ++i)
+    if (m_Archive->GetName(i) != std::wstring(kHeaderEntry)) entries.insert(m_Archive->GetName(i));
   char* data = nullptr;
   unsigned int size = 0;
   const bool named = m_Archive->Contains(kHeaderEntry);
@@ -229,7 +235,7 @@ bool CCampaign::Load(const std::wstring& path, bool loadContents) {
     // Elements of a newer version (or of a hand) and texts stay where they stood among the levels;
     // what stood around the root stays around it.
     m_HeaderCarried = wz::misc::XmlCarriedContent::Of(root, L"level");
-    m_HeaderAround = wz::misc::XmlDocumentTexts::Around(tree, root);
+    m_HeaderTexts = wz::core::XmlUserTexts::Of(tree, root);
   });
   delete[] data;
   if (!parsed) return false;  // the application shuts down
@@ -239,6 +245,11 @@ bool CCampaign::Load(const std::wstring& path, bool loadContents) {
   }
   wz::core::ForgetDamagedFile(path);
   m_FilePath = path;
+  for (const CLevelData* level : added) {
+    entries.erase(level->GetFile());
+    entries.erase(level->GetThumbnailEntryName());
+  }
+  m_UnlistedEntries.assign(entries.begin(), entries.end());
   // Level contents are parsed here, outside the header's main-thread task.
   if (loadContents)
     for (CLevelData* level : added) level->EnsureLoaded();
@@ -282,12 +293,19 @@ bool CCampaign::WriteArchive() {
                         m_FilePath.c_str());
     return false;
   }
-  // New levels take the next entry names that no level holds: a counter read from a damaged
-  // header must not make a new level overwrite another's entry.
+  // New levels take the next entry names that no level holds, nor an entry the header did not list
+  // when it was read (carried over below): a counter read from a damaged header must not make a
+  // new level overwrite another's entry.
   std::set<std::wstring> used;
   std::set<const CLevelData*> named;
   for (const CLevelData& level : m_Levels)
     if (!level.GetFile().empty()) used.insert(level.GetFile());
+  constexpr std::wstring_view kThumbnail = L"_thumbnail";
+  for (std::wstring name : m_UnlistedEntries) {
+    if (name.size() > kThumbnail.size() && std::wstring_view(name).substr(name.size() - kThumbnail.size()) == kThumbnail)
+      name.resize(name.size() - kThumbnail.size());
+    used.insert(name);
+  }
   for (CLevelData& level : m_Levels) {
     if (!level.GetFile().empty()) continue;
     while (m_LevelEntryCounter < INT_MAX && used.count(std::to_wstring(m_LevelEntryCounter))) ++m_LevelEntryCounter;
@@ -318,20 +336,27 @@ bool CCampaign::WriteArchive() {
       return false;
     }
   }
-  for (CLevelData& level : m_Levels) {
-    if (!old.IsOpen() || named.count(&level)) continue;  // a new level has nothing stored
-    for (const std::wstring& name : {level.GetFile(), level.GetThumbnailEntryName()}) {
-      std::vector<char> stored;
-      std::uint32_t size = 0;
-      if (old.ReadStored(name, stored, size)) archive.SetStored(name, std::move(stored), size);
-    }
+  // So are the entries the header did not list when it was read: a level hidden by commenting
+  // out its line in the header is there again, whole, when the comment goes.
+  std::vector<std::wstring> carried;
+  for (const CLevelData& level : m_Levels) {
+    if (named.count(&level)) continue;  // a new level has nothing stored
+    carried.push_back(level.GetFile());
+    carried.push_back(level.GetThumbnailEntryName());
+  }
+  carried.insert(carried.end(), m_UnlistedEntries.begin(), m_UnlistedEntries.end());
+  for (const std::wstring& name : carried) {
+    if (!old.IsOpen()) break;
+    std::vector<char> stored;
+    std::uint32_t size = 0;
+    if (old.ReadStored(name, stored, size)) archive.SetStored(name, std::move(stored), size);
   }
   old.Close();
 
   // The thumbnails go into the archive and leave the levels: kept aside until the file is there.
   std::vector<std::pair<CLevelData*, std::vector<std::uint32_t>>> thumbnails;
   wz::misc::CXmlWriter writer(true);
-  writer.Write(m_HeaderAround.Before().c_str());
+  bool levelsWritten = true;
   {
     wz::misc::CXmlElement root(&writer, wz::misc::WideToAnsi(m_RootName).c_str());
     root.Attr("ulevelid", m_LevelNumber);
@@ -355,7 +380,7 @@ bool CCampaign::WriteArchive() {
       carriedUpTo(written);
       ++written;
       level.WriteHeader(root);
-      level.SaveContent(archive);
+      levelsWritten = level.SaveContent(archive) && levelsWritten;
       if (const std::uint32_t* pixels = level.GetThumbnailPixels()) {
         const std::size_t count = static_cast<std::size_t>(CLevelData::kThumbnailSide) * CLevelData::kThumbnailSide;
         thumbnails.emplace_back(&level, std::vector<std::uint32_t>(pixels, pixels + count));
@@ -365,12 +390,23 @@ bool CCampaign::WriteArchive() {
     carriedUpTo(static_cast<std::size_t>(-1));
     root.Flush();
   }
-  writer.Write(m_HeaderAround.After().c_str());
-  char* header = nullptr;
-  std::size_t headerSize = 0;
-  std::string text;
-  if (writer.CopyToBuffer(header, headerSize)) text.assign(header, headerSize);
-  std::free(header);
+  // A level renamed since the header was read keeps the comments by its element.
+  wz::core::XmlUserTexts texts = m_HeaderTexts;
+  std::vector<wz::misc::XmlElementMove> renamed;
+  for (const CLevelData& level : m_Levels)
+    if (!level.GetIdAsRead().empty() && level.GetIdAsRead() != level.GetId())
+      renamed.push_back({{{L"level", level.GetIdAsRead()}}, {{L"level", level.GetId()}}});
+  if (!renamed.empty()) wz::misc::MoveXmlComments(texts.inside, renamed);
+  const std::string text = wz::core::UserXmlToWrite(m_FilePath, writer.GetText(false), texts, kDamagedFileWhat);
+  if (text.empty() || !levelsWritten) {
+    for (auto& [level, pixels] : thumbnails)
+      if (!level->GetThumbnailPixels())
+        level->SetThumbnail(pixels.data(), CLevelData::kThumbnailSide, CLevelData::kThumbnailSide);
+    wz::core::LogPrintW(wz::core::GetScriptLog(), wz::core::LogError,
+                        L"Campaign file \"%s\" is not written: what it would hold does not read whole!",
+                        m_FilePath.c_str());
+    return false;
+  }
   archive.Set(kHeaderEntry, CopyBytes(text), static_cast<unsigned int>(text.size()), true);
 
   // A text a level held inside its root, which its document has no place for, is lost by this save:

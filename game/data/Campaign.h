@@ -20,6 +20,7 @@
 
 #include "framework/core/AppHelpers.h"
 #include "framework/core/Vector.h"
+#include "framework/core/UserXml.h"
 #include "framework/core/XmlWriter.h"
 #include "framework/graphics/AnimatedTexture.h"
 #include "game/data/LevelData.h"
@@ -75,7 +76,10 @@ class CCampaign {
   // Writes the archive when forced, or when the campaign is editable and modified: levels
   // without an entry name get the next one; stored entries of the other levels are carried
   // over byte for byte (also ones that do not inflate), levels whose content or thumbnail is in
-  // memory write theirs. The file is replaced atomically. A path outside the game and user data
+  // memory write theirs; the entries the header did not list when it was read (a level whose line
+  // was commented out) are carried over as stored, those of levels removed since are not. What it writes of the header and the levels goes through
+  // UserXmlToWrite: the comments they held go back, or the archive is kept aside before a write
+  // without them, and nothing that does not read whole is written. The file is replaced atomically. A path outside the game and user data
   // folders is refused, so is an existing file that no longer opens as an archive while levels
   // need their stored entries from it, and a failed write keeps the old file and the modified
   // mark (all logged). False when a write was due and did not happen.
@@ -170,7 +174,10 @@ class CCampaign {
   // each after the levels that stood before it; what stood around the root.
   std::vector<std::pair<std::wstring, std::wstring>> m_HeaderAttributes;
   wz::misc::XmlCarriedContent m_HeaderCarried;
-  wz::misc::XmlDocumentTexts m_HeaderAround;
+  wz::core::XmlUserTexts m_HeaderTexts;  // what stood around the root, the comments inside it
+  // The archive's entries the header did not list when it was read (a level whose line was
+  // commented out by hand): carried over by every save.
+  std::vector<std::wstring> m_UnlistedEntries;
   std::wstring m_RootName = L"campaign";
   wz::base::ObjectLife m_Life;
 };

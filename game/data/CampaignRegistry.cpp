@@ -9,6 +9,7 @@
 #include "framework/core/ApplicationServices.h"
 #include "framework/core/CheckedReaders.h"
 #include "framework/core/DamagedFiles.h"
+#include "framework/core/UserXml.h"
 #include "framework/core/Format.h"
 #include "framework/core/Log.h"
 #include "framework/core/OsUtils.h"
@@ -78,7 +79,7 @@ void CCampaigns::Load() {
 
 bool CCampaigns::ReadInfo() {
   const std::wstring path = wz::misc::AppendPath(GetProgramFolder(), kInfoFile);
-  m_InfoAround = wz::misc::XmlDocumentTexts();
+  m_InfoTexts = wz::core::XmlUserTexts();
   wz::os::CMappedFile file;
   if (!file.Open(wz::misc::WideToAnsi(path)) || !file.GetData()) {
     if (!wz::os::PathExists(wz::misc::WideToAnsi(path))) wz::core::ForgetDamagedFile(path);
@@ -106,10 +107,8 @@ bool CCampaigns::ReadInfo() {
     for (const wz::core::CSettingsGroup::Attribute& attribute : info->GetAttributes())
       if (attribute.name.Get() != L"ucampaignid" && attribute.name.Get() != L"uidfilename")
         m_InfoAttributes.emplace_back(attribute.name.Get(), attribute.value.Get());
-    // Comments and instructions around the root go back too.
-    m_InfoAround = damage.empty() ? wz::misc::XmlDocumentTexts::Around(parsed, *info) : wz::misc::XmlDocumentTexts();
-    // And those inside it, where they stood.
-    m_InfoInside = damage.empty() ? wz::misc::XmlCommentsOf(*info) : wz::misc::XmlElementCopy();
+    // Comments and instructions around the root go back too, and those inside it, where they stood.
+    m_InfoTexts = damage.empty() ? wz::core::XmlUserTexts::Of(parsed, *info) : wz::core::XmlUserTexts();
     // Elements inside the index are not: it is kept aside rather than written without them.
     std::wstring passed = record.FirstNotTakenIn(*info);
     if (passed.empty()) passed = record.FirstTextNotTakenIn(*info);
@@ -157,15 +156,15 @@ bool CCampaigns::SaveInfo() const {
   const std::string root = wz::misc::WideToAnsi(wz::misc::FormatW(
                                L"<CampaignsInfo ucampaignid=\"%i\" uidfilename=\"%i\"", m_CampaignId, m_FileNumber)) +
                            carried + ">\r\n</CampaignsInfo>\r\n";
-  const std::string bytes = "<?xml version=\"1.0\"?>\r\n" + m_InfoAround.Before("\r\n") +
-                            wz::misc::PutXmlCommentsBack(root, m_InfoInside) + m_InfoAround.After("\r\n");
   if (!IsInsideDataFolders(path)) {
     wz::core::LogPrintW(wz::core::GetScriptLog(), wz::core::LogError,
                         L"Campaign index \"%s\" lies outside the game and user data folders and is not written!",
                         path.c_str());
     return false;
   }
-  if (!wz::core::MayWriteUserFile(path)) return false;
+  const std::string bytes =
+      wz::core::UserXmlToWrite(path, "<?xml version=\"1.0\"?>\r\n" + root, m_InfoTexts, kDamagedFileWhat);
+  if (bytes.empty() || !wz::core::MayWriteUserFile(path)) return false;
   wz::os::CAtomicFileWriter writer;
   if (!writer.Open(wz::misc::WideToAnsi(path)) || !writer.Write(bytes.data(), bytes.size()) || !writer.Commit()) {
     wz::core::LogPrintW(wz::core::GetScriptLog(), wz::core::LogError, L"Cannot open file %s", path.c_str());

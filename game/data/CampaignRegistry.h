@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "framework/core/XmlWriter.h"
+#include "framework/core/UserXml.h"
 #include "game/data/Campaign.h"
 
 namespace q5::le {
@@ -87,8 +87,7 @@ class CCampaigns {
   int m_FileNumber = 1;
   // The index's attributes other than the counters, in file order: written back after them.
   std::vector<std::pair<std::wstring, std::wstring>> m_InfoAttributes;
-  wz::misc::XmlDocumentTexts m_InfoAround;  // what stood around the index's root
-  wz::misc::XmlElementCopy m_InfoInside;    // the comments inside it (XmlCommentsOf)
+  wz::core::XmlUserTexts m_InfoTexts;  // what stood around the index's root, the comments inside it
   bool m_Loaded = false;
   std::wstring m_UserFolder;
 };

@@ -11,6 +11,7 @@
 #include "framework/core/Settings.h"
 #include "framework/core/SettingsGroup.h"
 #include "framework/core/SimpleArchiveFS.h"
+#include "framework/core/UserXml.h"
 #include "framework/core/XmlWriter.h"
 #include "framework/graphics/AnimatedTexture.h"
 #include "framework/graphics/ImageCodecs.h"
@@ -168,8 +169,14 @@ void CLevelContent::LoadDocument(const wz::core::CSettingsGroup& root) {
 }
 
 std::string CLevelContent::SaveDocument() const {
+  const std::string written = WriteDocument();
+  if (texts.IsEmpty()) return written;
+  const std::string text = wz::core::PrepareUserXml(written, texts).text;
+  return text.empty() ? written : text;
+}
+
+std::string CLevelContent::WriteDocument() const {
   wz::misc::CXmlWriter writer(true);
-  writer.Write(around.Before().c_str());
   {
     wz::misc::CXmlElement root(&writer, wz::misc::WideToAnsi(rootName).c_str());
     root.Attr("only_board_shadow", onlyBoardShadow);
@@ -189,13 +196,7 @@ std::string CLevelContent::SaveDocument() const {
     for (const Selection& selection : selections) selection.Save(root);
     root.Flush();
   }
-  writer.Write(around.After().c_str());
-  char* buffer = nullptr;
-  std::size_t size = 0;
-  std::string text;
-  if (writer.CopyToBuffer(buffer, size)) text.assign(buffer, size);
-  std::free(buffer);
-  return wz::misc::PutXmlCommentsBack(text, inside);
+  return writer.GetText(false);
 }
 
 bool CLevelData::LoadContent(const char* data, std::size_t size) { return ReadDocument(data, size, false); }
@@ -218,8 +219,7 @@ std::wstring ReadLevelDocument(const char* data, std::size_t size, CLevelContent
   std::wstring damage = wz::core::ParseUserXml(holder, data, size, wz::core::XmlDeclaration::Required, &parsed);
   const wz::core::CSettingsGroup* root = parsed ? holder.GetFirstChildRef() : nullptr;
   if (!root) return kNotParsed;
-  content.around = wz::misc::XmlDocumentTexts::Around(holder, *root);
-  content.inside = wz::misc::XmlCommentsOf(*root);
+  content.texts = wz::core::XmlUserTexts::Of(holder, *root);
   if (!whole) {
     content.LoadDocument(*root);
     return damage;
@@ -255,6 +255,7 @@ void CLevelData::LoadHeader(const wz::core::CSettingsGroup& element, bool loadNo
   m_Damaged = false;
   m_FoundWhole = false;
   if (element.IsValue(L"id")) m_Id = element.GetValue(L"id");
+  m_IdAsRead = element.GetValue(L"id");
   if (element.IsValue(L"name")) m_Name = element.GetValue(L"name");
   if (element.IsValue(L"background")) m_Background = element.GetValue(L"background");
   if (element.IsValue(L"file")) m_File = element.GetValue(L"file");
@@ -317,11 +318,15 @@ CLevelContent& CLevelData::GetContent() {
   return *m_Content;
 }
 
-void CLevelData::SaveContent(wz::misc::CSimpleArchiveFS& archive) const {
-  if (!m_Loaded) return;
+bool CLevelData::SaveContent(wz::misc::CSimpleArchiveFS& archive) const {
+  if (!m_Loaded) return true;
   if (m_File.empty()) wz::core::GetScriptLog()->LogString(wz::core::LogError, L"Wrong level file!");
-  const std::string text = m_Content->SaveDocument();
+  const std::wstring archivePath = m_Campaign ? m_Campaign->GetFilePath() : std::wstring();
+  const std::string text =
+      wz::core::UserXmlToWrite(archivePath, m_Content->WriteDocument(), m_Content->texts, CCampaign::kDamagedFileWhat);
+  if (text.empty()) return false;
   archive.Set(m_File, CopyForArchive(text.data(), text.size()), static_cast<unsigned int>(text.size()), true);
+  return true;
 }
 
 void CLevelData::Unload() {

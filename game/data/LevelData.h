@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "framework/base/ObjectLife.h"
+#include "framework/core/UserXml.h"
 #include "framework/core/XmlWriter.h"
 #include "game/data/LevelRecords.h"
 #include "game/level/Light.h"
@@ -91,10 +92,12 @@ class CLevelContent : public q5::CDirectionalLight {
   // Reads the root "level" element of a level document into this (fresh) content.
   void LoadDocument(const wz::core::CSettingsGroup& root);
   // The whole level document: the XML declaration, then the root "level" (or the root's name as
-  // it was read), with what stood around the root when it was read (`around`: the document type,
-  // comments, instructions) and the comments and instructions that stood inside it (`inside`),
-  // put back where they stood.
+  // it was read), with what stood around the root when it was read (the document type, comments,
+  // instructions) and the comments and instructions that stood inside it (`texts`), put back
+  // where they stood (PrepareUserXml; without them should they not read whole).
   std::string SaveDocument() const;
+  // The same without `texts`: what the program writes of the level.
+  std::string WriteDocument() const;
 
   // The name of the root read: a document under another name (a newer version's, or a hand's) is
   // read the same way and written back under its own name.
@@ -111,8 +114,7 @@ class CLevelContent : public q5::CDirectionalLight {
   std::list<q5::CPath> paths;  // paths are not copyable; a list keeps them in place
   std::vector<Selection> selections;
   int objectNumbers[7] = {1, 1, 1, 1, 1, 1, 1};
-  wz::misc::XmlDocumentTexts around;
-  wz::misc::XmlElementCopy inside;  // XmlCommentsOf the root read
+  wz::core::XmlUserTexts texts;  // what stood around the root read, and the comments inside it
   // The first character data the document held inside its root, which SaveDocument has no place
   // for ("the text \"a\" in \"level > layer id=\"l\"\""); empty when none. The save that would drop it keeps
   // the campaign's archive aside first (CCampaign).
@@ -152,8 +154,10 @@ class CLevelData {
   // level unloaded with an empty content, until Unload.
   void EnsureLoaded() const;
   // Writes the level document into the archive as the entry `file`, when the content is in
-  // memory; otherwise the campaign has copied the stored entry.
-  void SaveContent(wz::misc::CSimpleArchiveFS& archive) const;
+  // memory (through UserXmlToWrite for its campaign's archive: should the level's comments not go
+  // back, the archive is kept aside before its write); otherwise the campaign has copied the
+  // stored entry. False, with nothing set, when the document does not read whole.
+  bool SaveContent(wz::misc::CSimpleArchiveFS& archive) const;
   // Drops the content and the thumbnail pixels; the next GetContent reads the archive again.
   void Unload();
   // The kind's next free object number (the content is loaded first), then counts it on.
@@ -183,6 +187,10 @@ class CLevelData {
 
   const std::wstring& GetId() const { return m_Id; }
   void SetId(const std::wstring& id) { m_Id = id; }
+  // The id its header element bore when its campaign's header was read (empty for a level made
+  // since): the comments by that element follow the level when it is renamed.
+  const std::wstring& GetIdAsRead() const { return m_IdAsRead; }
+  void SetIdAsRead(const std::wstring& id) { m_IdAsRead = id; }
   const std::wstring& GetName() const { return m_Name; }
   void SetName(const std::wstring& name) { m_Name = name; }
   const std::wstring& GetBackground() const { return m_Background; }
@@ -204,6 +212,7 @@ class CLevelData {
   bool ReadDocument(const char* data, std::size_t size, bool whole) const;
 
   std::wstring m_Id;
+  std::wstring m_IdAsRead;
   std::wstring m_Name;
   std::wstring m_Background;
   // Read on first use, also through the read-only GetContent.

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <unordered_map>
 #include <vector>
 
 #include "framework/base/TextConv.h"
@@ -10,6 +11,7 @@
 #include "framework/core/Log.h"
 #include "framework/core/Settings.h"
 #include "framework/core/SettingsGroup.h"
+#include "framework/core/UserXml.h"
 #include "game/data/MemoryText.h"
 #include "platform/os/AtomicFileWriter.h"
 #include "platform/os/File.h"
@@ -28,17 +30,27 @@ constexpr std::uint64_t kMaxFileSize = 64u << 20;
 bool Covers(const CSettingsGroup& written, const CSettingsGroup& read, bool texts = true);
 
 // The first text of `read` (text, comment, instruction) that `written` does not hold as well;
-// null when it holds them all.
+// null when it holds them all. The texts at the same place first (the usual case: a text the
+// game wrote back as it stood), else any one not taken yet, counted once per element: one pass
+// over each, however many texts an element holds.
 const wz::core::XmlText* TextNotCovered(const CSettingsGroup& written, const CSettingsGroup& read) {
-  std::vector<bool> taken(written.GetTexts().size(), false);
-  for (const wz::core::XmlText& text : read.GetTexts()) {
-    bool found = false;
-    for (std::size_t i = 0; i < taken.size() && !found; ++i) {
-      const wz::core::XmlText& have = written.GetTexts()[i];
-      found = !taken[i] && have.kind == text.kind && have.text == text.text;
-      if (found) taken[i] = true;
-    }
-    if (!found) return &text;
+  const std::vector<wz::core::XmlText>& have = written.GetTexts();
+  const std::vector<wz::core::XmlText>& wanted = read.GetTexts();
+  const auto same = [](const wz::core::XmlText& a, const wz::core::XmlText& b) {
+    return a.kind == b.kind && a.text == b.text;
+  };
+  std::size_t first = 0;
+  while (first < wanted.size() && first < have.size() && same(have[first], wanted[first])) ++first;
+  if (first == wanted.size()) return nullptr;
+  std::unordered_map<std::wstring, std::size_t> left;
+  const auto keyOf = [](const wz::core::XmlText& text) {
+    return std::wstring(1, static_cast<wchar_t>(L'0' + static_cast<int>(text.kind))) + text.text;
+  };
+  for (std::size_t i = first; i < have.size(); ++i) ++left[keyOf(have[i])];
+  for (std::size_t i = first; i < wanted.size(); ++i) {
+    const auto found = left.find(keyOf(wanted[i]));
+    if (found == left.end() || found->second == 0) return &wanted[i];
+    --found->second;
   }
   return nullptr;
 }
@@ -175,8 +187,7 @@ bool CPlayerFile::Read(const std::wstring& path, wz::core::CSettings& document, 
   m_Unreadable = false;
   m_KeptFromSaves = false;
   m_Refusal = false;
-  m_Around = wz::misc::XmlDocumentTexts();
-  m_Inside = wz::misc::XmlElementCopy();
+  m_Texts = wz::core::XmlUserTexts();
 
   const std::string native = wz::misc::WideToAnsi(path);
   if (!wz::os::PathExists(native)) {  // the first run: nothing to keep
@@ -207,10 +218,7 @@ bool CPlayerFile::Read(const std::wstring& path, wz::core::CSettings& document, 
   const CSettingsGroup* root = document.GetChildRef(rootName);
   if (!root) Damaged(std::wstring(L"has no \"") + rootName + L"\" element");
   // What stands around the root (comments, instructions, the document type) goes back around it.
-  if (root && m_Damage.empty()) {
-    m_Around = wz::misc::XmlDocumentTexts::Around(document, *root);
-    m_Inside = wz::misc::XmlCommentsOf(*root);
-  }
+  if (root && m_Damage.empty()) m_Texts = wz::core::XmlUserTexts::Of(document, *root);
   return true;
 }
 
@@ -222,12 +230,17 @@ void CPlayerFile::Settle(const wz::core::CSettings& document, const std::string&
                         m_What, m_Path.c_str());
     return;
   }
+  bool textsLeftOut = false;
   if (m_Damage.empty() && !written.empty()) {
+    // What the exit would write, read back as the next start reads it: the same reading judges
+    // whether the file's comments go back and whether the game takes everything it holds.
     wz::core::CSettings back;
+    const wz::core::XmlUserText prepared = wz::core::PrepareUserXml(written, m_Texts, &back);
     std::wstring where;
-    const std::string withComments = wz::misc::PutXmlCommentsBack(written, m_Inside);
-    if (wz::core::ParseWellFormedXml(back, withComments.data(), withComments.size(), nullptr,
-                                     wz::core::XmlTexts::Keep)) {
+    if (prepared.textsLeftOut) {
+      textsLeftOut = true;
+      Damaged(wz::core::TextsLeftOutReason(prepared.reason));
+    } else if (!prepared.text.empty()) {
       // What the file holds that the game would not write back would be lost at the next save.
       if (!SettingsCover(back, document, where)) Damaged(L"holds " + where + L", which the game does not take");
       m_Same = SameTree(back, document);
@@ -239,8 +252,7 @@ void CPlayerFile::Settle(const wz::core::CSettings& document, const std::string&
     return;
   }
   m_Same = false;
-  m_Around = wz::misc::XmlDocumentTexts();  // the fresh file holds only what the game writes
-  m_Inside = wz::misc::XmlElementCopy();
+  m_Texts = wz::core::XmlUserTexts();  // the fresh file holds only what the game writes
   if (!keepAside) {
     m_KeptFromSaves = true;
     return;
@@ -249,32 +261,18 @@ void CPlayerFile::Settle(const wz::core::CSettings& document, const std::string&
   // start looks. What could be read replaces it at once, so a program killed before its exit
   // still leaves the player's data in place.
   const wz::core::DamagedFile kept =
-      wz::core::KeepDamagedFile(m_Path, m_Damage, m_What, wz::core::KeepBy::Copying);
+      wz::core::KeepDamagedFile(m_Path, m_Damage, m_What, wz::core::KeepBy::Copying, textsLeftOut);
   m_KeptAs = kept.keptAs;
   m_KeptFromSaves = m_KeptAs.empty();
   if (m_KeptFromSaves || written.empty()) return;
-  if (SaveTextFile(m_Path, written)) {
+  if (SaveTextFile(m_Path, wz::core::UserXmlToWrite(m_Path, written, wz::core::XmlUserTexts(), m_What))) {
     m_Held = written;
     m_Same = true;
   }
 }
 
-std::string CPlayerFile::WithAround(const std::string& written) const {
-  const std::string text = wz::misc::PutXmlCommentsBack(written, m_Inside);
-  if (m_Around.before.empty() && m_Around.after.empty()) return text;
-  // After the declaration's line, and after the root's end.
-  std::size_t start = 0;
-  if (text.compare(0, 5, "<?xml") == 0) {
-    const std::size_t end = text.find("?>");
-    start = end == std::string::npos ? 0 : end + 2;
-    while (start < text.size() && (text[start] == '\r' || text[start] == '\n')) ++start;
-  }
-  std::string out = text.substr(0, start) + m_Around.Before("\r\n") + text.substr(start);
-  if (!out.empty() && out.back() != '\n') out += "\r\n";
-  return out + m_Around.After("\r\n");
-}
-
-bool CPlayerFile::Save(const std::wstring& path, const std::string& text) {
+bool CPlayerFile::Save(const std::wstring& path, const std::string& text,
+                       const std::vector<wz::misc::XmlElementMove>& moved) {
   if (path == m_Path) {
     if (m_KeptFromSaves) {
       if (!m_Refusal)
@@ -287,7 +285,11 @@ bool CPlayerFile::Save(const std::wstring& path, const std::string& text) {
     // would change at most its spacing.
     if (m_Same && text == m_Held && wz::os::PathExists(wz::misc::WideToAnsi(path))) return true;
   }
-  if (!SaveTextFile(path, path == m_Path ? WithAround(text) : text)) return false;
+  wz::core::XmlUserTexts texts;
+  if (path == m_Path) texts = m_Texts;
+  if (!moved.empty()) wz::misc::MoveXmlComments(texts.inside, moved);
+  const std::string bytes = wz::core::UserXmlToWrite(path, text, texts, m_What);
+  if (bytes.empty() || !SaveTextFile(path, bytes)) return false;
   if (path == m_Path) {
     m_Held = text;
     m_Same = true;

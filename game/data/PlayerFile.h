@@ -7,7 +7,9 @@
 // attribute and value, as text, and every text inside the root) is in what the owner writes back
 // after taking the file in. The comments and instructions inside the root go back where they stood
 // (PutXmlCommentsBack), and what stands around the root (the document type, comments,
-// instructions) around it, at every save of a file that read whole. A file
+// instructions) around it, at every save of a file that read whole; what the start would write
+// is read back as the next start reads it (PrepareUserXml), and a file whose comments would not
+// go back is damaged too, as is one holding what the game would not write back. A file
 // that exists but does not read whole is damaged: it is copied aside to "<name>.damaged-N" beside
 // it (KeepDamagedFile; every such copy stays), the reason is logged and reported for the player,
 // what could be read of it is written in its place at once (in one piece), and the owner goes on
@@ -17,8 +19,9 @@
 // Settle with the text the owner would write now. Saves go through Save.
 
 #include <string>
+#include <vector>
 
-#include "framework/core/XmlWriter.h"
+#include "framework/core/UserXml.h"
 
 namespace wz::core {
 class CSettings;
@@ -55,7 +58,9 @@ class CPlayerFile {
   // Writes `text` to `path` in one piece. The file read last is never replaced while it is kept
   // from saves (false, logged); while nothing changed since it was read and it holds what the text
   // does (spacing aside), it is not written again (true), so it stays byte for byte what it was.
-  bool Save(const std::wstring& path, const std::string& text);
+  // The elements the owner renamed since (`moved`) keep the comments that stood inside them.
+  bool Save(const std::wstring& path, const std::string& text,
+            const std::vector<wz::misc::XmlElementMove>& moved = {});
 
   // The reason the last reading found the file damaged; empty when it read whole or was missing.
   const std::wstring& GetDamage() const { return m_Damage; }
@@ -66,8 +71,6 @@ class CPlayerFile {
 
  private:
   void Damaged(const std::wstring& reason);
-  // The text with m_Inside's comments put back inside its root and m_Around around it.
-  std::string WithAround(const std::string& text) const;
 
   const wchar_t* m_What;
   std::wstring m_Path;
@@ -79,8 +82,9 @@ class CPlayerFile {
   bool m_Unreadable = false;
   bool m_KeptFromSaves = false;
   bool m_Refusal = false;  // the refusal to save was logged
-  wz::misc::XmlDocumentTexts m_Around;  // what stood around the root of the file read last
-  wz::misc::XmlElementCopy m_Inside;    // the root read last, for the comments inside it
+  // What stood around the root of the file read last and the comments inside it: each save puts
+  // them back (UserXmlToWrite).
+  wz::core::XmlUserTexts m_Texts;
 };
 
 // Whether `written` holds every element of `read` (the top-level elements, then their attributes

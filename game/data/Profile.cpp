@@ -111,6 +111,7 @@ CampaignInfo* CProfile::AddCampaign(const CampaignInfo& campaign) {
 }
 
 void CProfile::Load(const CSettingsGroup& element) {
+  m_NameAsRead = element.GetValue(L"name");
   const std::wstring& guid = element.GetValue(L"guid");
   if (!guid.empty()) m_Guid = guid;
   m_Campaigns.clear();
@@ -206,14 +207,20 @@ void CProfileManager::Load() {
   m_Document = std::make_unique<wz::core::CSettings>();
   m_Loaded = true;
   if (m_File.Read(GetFilePath(), *m_Document, L"Profiles")) {
-    if (const CSettingsGroup* root = m_Document->GetChildRef(L"Profiles")) {
+    if (CSettingsGroup* root = m_Document->GetChildRef(L"Profiles")) {
       for (const wz::core::SettingsGroupPtrT& child : root->GetChildren()) {
         if (child->GetId() != L"profile") continue;
         CreateProfile(child->GetValue(L"name"), false)->Load(*child);
       }
-      // An empty name is no current profile, also when a profile lost its name.
-      const std::wstring& current = root->GetValue(L"current_profile_name");
+      // An empty name is no current profile, also when a profile lost its name; so is the name of
+      // a profile no longer in the file (its block deleted by hand), which the game then writes as
+      // none: an honest edit, not one the game failed to take.
+      const std::wstring current = root->GetValue(L"current_profile_name");
       if (!current.empty()) SetCurrentProfile(current);
+      if (!current.empty() && !m_Current) {
+        root->SetValue(L"current_profile_name", std::wstring());
+        if (root->IsValue(L"current_profile_guid")) root->SetValue(L"current_profile_guid", std::wstring());
+      }
     }
   }
   LoadBubbleHelpActions();
@@ -234,7 +241,14 @@ std::string CProfileManager::WriteText() const {
   return text.Take();
 }
 
-bool CProfileManager::Save() const { return m_File.Save(GetFilePath(), WriteText()); }
+bool CProfileManager::Save() const {
+  // A profile renamed since the file was read keeps the comments inside its element.
+  std::vector<wz::misc::XmlElementMove> renamed;
+  for (const CProfile& profile : m_Profiles)
+    if (!profile.GetNameAsRead().empty() && profile.GetNameAsRead() != profile.GetName())
+      renamed.push_back({{{L"profile", profile.GetNameAsRead()}}, {{L"profile", profile.GetName()}}});
+  return m_File.Save(GetFilePath(), WriteText(), renamed);
+}
 
 CProfile* CProfileManager::Select(CProfile* profile) {
   m_Current = profile;

@@ -78,6 +78,9 @@ class CProfile {
 
   const std::wstring& GetName() const { return m_Name; }
   void SetName(const std::wstring& name) { m_Name = name; }
+  // The name its element bore in the file it was read from (empty for a profile made since): the
+  // comments inside that element follow it when it is renamed.
+  const std::wstring& GetNameAsRead() const { return m_NameAsRead; }
   const std::wstring& GetGUID() const { return m_Guid; }
 
   unsigned int EnumCampaigns() const { return static_cast<unsigned int>(m_Campaigns.size()); }
@@ -107,6 +110,7 @@ class CProfile {
  private:
   std::deque<CampaignInfo> m_Campaigns;
   std::wstring m_Name;
+  std::wstring m_NameAsRead;
   std::wstring m_LastCampaignId;
   std::wstring m_LastDifficultyId;
   std::wstring m_LastCampaignGuid;

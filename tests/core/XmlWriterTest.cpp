@@ -412,12 +412,72 @@ TEST(XmlWriter, CommentsGoBackWhereTheyStood) {
        "<r>\n<!-- c -->\n<u>\n<!-- in -->\n</u>\n<a/>\n</r>\n", "<r>\n<!-- c -->\n<u>\n<!-- in -->\n</u>\n<a/>\n</r>\n"},
       {"inside an element left out: gone with it", "<r>\n<a id=\"1\"><!-- c --></a>\n</r>\n", "<r>\n</r>\n",
        "<r>\n</r>\n"},
+      // Any number inside an element written empty: each once, in their order, and the rest of the
+      // text once.
+      {"two inside an element written empty",
+       "<r>\n<o id=\"full\" v=\"0\"><!-- windowed --><!-- was true --></o>\n<o id=\"b\"/>\n</r>\n",
+       "<r>\n<o id=\"full\" v=\"0\" />\n<o id=\"b\" />\n</r>\n",
+       "<r>\n<o id=\"full\" v=\"0\" >\n<!-- windowed -->\n<!-- was true -->\n</o>\n<o id=\"b\" />\n</r>\n"},
+      {"comments and instructions inside empty elements at two depths",
+       "<r><a><b><!-- 1 --><?p 2?></b><!-- 3 --></a><a/><!-- 4 --><?q 5?></r>", "<r>\n<a>\n<b/>\n</a>\n<a/>\n</r>\n",
+       "<r>\n<a>\n<b>\n<!-- 1 -->\n<?p 2?>\n</b>\n<!-- 3 -->\n</a>\n<a/>\n<!-- 4 -->\n<?q 5?>\n</r>\n"},
+      {"inside an empty element, with CR LF", "<r><a><!-- 1 --><!-- 2 --></a><a/></r>", "<r>\r\n<a />\r\n<a />\r\n</r>\r\n",
+       "<r>\r\n<a >\r\n<!-- 1 -->\r\n<!-- 2 -->\r\n</a>\r\n<a />\r\n</r>\r\n"},
+      // The key is the "id", else the "name", else the "guid", whatever order the attributes stand in.
+      {"a guid before the name", "<r>\n<p guid=\"g1\" name=\"Bo\">\n<!-- mine -->\n<q/>\n</p>\n<p guid=\"g2\" name=\"Al\"/>\n</r>\n",
+       "<r>\n<p name=\"Al\" guid=\"g2\" />\n<p name=\"Bo\" guid=\"g1\" >\n<q />\n</p>\n</r>\n",
+       "<r>\n<p name=\"Al\" guid=\"g2\" />\n<p name=\"Bo\" guid=\"g1\" >\n<!-- mine -->\n<q />\n</p>\n</r>\n"},
+      {"a name before the id", "<r>\n<!-- before 2 -->\n<b name=\"x\" id=\"2\"/>\n<b name=\"x\" id=\"1\"/>\n</r>\n",
+       "<r>\n<b id=\"1\" name=\"x\" />\n<b id=\"2\" name=\"x\" />\n</r>\n",
+       "<r>\n<b id=\"1\" name=\"x\" />\n<!-- before 2 -->\n<b id=\"2\" name=\"x\" />\n</r>\n"},
+      {"a key written with references", "<r>\n<!-- c -->\n<a id=\"x&amp;y\"/>\n<a id=\"z\"/>\n</r>\n",
+       "<r>\n<a id=\"z\" />\n<a id=\"x&amp;y\" />\n</r>\n", "<r>\n<a id=\"z\" />\n<!-- c -->\n<a id=\"x&amp;y\" />\n</r>\n"},
   };
   for (const auto& c : cases) {
     wz::core::CSettings read;
     ASSERT_TRUE(wz::core::ParseWellFormedXml(read, c.read.data(), c.read.size(), nullptr, wz::core::XmlTexts::Keep))
         << c.name;
     const XmlElementCopy comments = XmlCommentsOf(read.GetFirstChild());
+    EXPECT_EQ(PutXmlCommentsBack(c.written, comments), c.expected) << c.name;
+  }
+}
+
+// The comments of an element the program renamed or moved to another parent follow it, with the
+// texts right before it; one removed whose key a renamed one takes gives it none of its own.
+TEST(XmlWriter, CommentsFollowTheElementsTheProgramMoved) {
+  using Steps = std::vector<XmlElementStep>;
+  const struct {
+    const char* name;
+    std::string read;
+    std::vector<XmlElementMove> moves;
+    std::string written;
+    std::string expected;
+  } cases[] = {
+      {"renamed", "<r>\n<!-- by a -->\n<a id=\"a\"><!-- in a --></a>\n<a id=\"b\"/>\n</r>\n",
+       {{Steps{{L"a", L"a"}}, Steps{{L"a", L"c"}}}}, "<r>\n<a id=\"b\" />\n<a id=\"c\" />\n</r>\n",
+       "<r>\n<a id=\"b\" />\n<!-- by a -->\n<a id=\"c\" >\n<!-- in a -->\n</a>\n</r>\n"},
+      {"renamed to the key of one removed", "<r>\n<a id=\"a\"><!-- in a --></a>\n<a id=\"b\"><!-- in b --></a>\n</r>\n",
+       {{Steps{{L"a", L"a"}}, Steps{{L"a", L"b"}}}}, "<r>\n<a id=\"b\" />\n</r>\n",
+       "<r>\n<a id=\"b\" >\n<!-- in a -->\n</a>\n</r>\n"},
+      {"two swapping their keys", "<r>\n<a id=\"a\"><!-- in a --></a>\n<a id=\"b\"><!-- in b --></a>\n</r>\n",
+       {{Steps{{L"a", L"a"}}, Steps{{L"a", L"b"}}}, {Steps{{L"a", L"b"}}, Steps{{L"a", L"a"}}}},
+       "<r>\n<a id=\"a\" />\n<a id=\"b\" />\n</r>\n",
+       "<r>\n<a id=\"a\" >\n<!-- in b -->\n</a>\n<a id=\"b\" >\n<!-- in a -->\n</a>\n</r>\n"},
+      {"moved to another parent the copy holds nothing of",
+       "<r>\n<s id=\"1\"><t><!-- before x --><x id=\"x\"><!-- in x --></x></t></s>\n<s id=\"2\"><t/></s>\n</r>\n",
+       {{Steps{{L"s", L"1"}, {L"t", L""}, {L"x", L"x"}}, Steps{{L"s", L"2"}, {L"t", L""}, {L"x", L"y"}}}},
+       "<r>\n<s id=\"1\">\n<t />\n</s>\n<s id=\"2\">\n<t>\n<x id=\"y\" />\n</t>\n</s>\n</r>\n",
+       "<r>\n<s id=\"1\">\n<t />\n</s>\n<s id=\"2\">\n<t>\n<!-- before x -->\n<x id=\"y\" >\n<!-- in x -->\n</x>\n</t>\n</s>\n</r>\n"},
+      {"a move from where nothing stood", "<r>\n<a id=\"a\"><!-- in a --></a>\n</r>\n",
+       {{Steps{{L"a", L"z"}}, Steps{{L"a", L"a2"}}}}, "<r>\n<a id=\"a\" />\n</r>\n",
+       "<r>\n<a id=\"a\" >\n<!-- in a -->\n</a>\n</r>\n"},
+  };
+  for (const auto& c : cases) {
+    wz::core::CSettings read;
+    ASSERT_TRUE(wz::core::ParseWellFormedXml(read, c.read.data(), c.read.size(), nullptr, wz::core::XmlTexts::Keep))
+        << c.name;
+    XmlElementCopy comments = XmlCommentsOf(read.GetFirstChild());
+    MoveXmlComments(comments, c.moves);
     EXPECT_EQ(PutXmlCommentsBack(c.written, comments), c.expected) << c.name;
   }
 }

@@ -820,14 +820,38 @@ TEST_F(UserFileDamage, AUserFileThatIsNoRegularFileIsNeitherReadNorReplaced) {
 
 // A damaged file that cannot be kept aside (every numbered name the keeping would take is taken:
 // the highest listed is 999999999, and the hundred after it, too long to be listed, exist) is
-// never written over: the program's writes to it are refused, its bytes stay, and the user is told.
+// never written over: the program's writes to it are refused, its bytes stay, and the user is told
+// (when it is read, or, for the brick templates, which keep it aside at the first write, then).
 TEST_F(UserFileDamage, AFileThatCannotBeKeptAsideIsNeverWrittenOver) {
   const struct {
     const char* name;
     std::string path;
     std::function<void()> read;
     std::function<bool()> write;
+    bool toldAtWrite = false;
   } rows[] = {
+      {"profiles", "saves/saves.xml",
+       [this] {
+         profiles = std::make_unique<q5::CProfileManager>();
+         profiles->SetFolder(L"");
+         profiles->Load();
+       },
+       [this] { return profiles->Save(); }},
+      {"options", "saves/options.xml",
+       [this] {
+         options = std::make_unique<q5::CGameOptions>();
+         options->SetFolder(L"");
+         options->Load();
+       },
+       [this] { return options->Save(); }},
+      {"records", "saves/records.xml",
+       [this] {
+         records = std::make_unique<q5::CRecordTable>();
+         records->SetFolder(L"");
+       },
+       [this] { return records->Save(); }},
+      {"brick templates", "properties/settings.xml", [] { q5::GetBrickTemplateRegistry().LoadSettingsFiles(); },
+       [] { return q5::GetBrickTemplateRegistry().SaveSettingsFiles(); }, true},
       {"backgrounds", "properties/backgrounds.xml", [this] { backgrounds.Read(); },
        [this] { return backgrounds.Write({}); }},
       {"the campaign index", "properties/campaigns/misc.xml",
@@ -845,6 +869,10 @@ TEST_F(UserFileDamage, AFileThatCannotBeKeptAsideIsNeverWrittenOver) {
     WriteBytes(row.path + ".damaged-999999999", "kept long ago");
     for (int n = 0; n < 100; ++n) WriteBytes(row.path + ".damaged-" + std::to_string(1000000000 + n), "taken");
     row.read();
+    if (row.toldAtWrite) {
+      ASSERT_EQ(wz::core::TakeDamagedFileReports().size(), 1u);
+      EXPECT_FALSE(row.write());
+    }
     const std::vector<wz::core::DamagedFile> told = wz::core::TakeDamagedFileReports();
     ASSERT_EQ(told.size(), 1u);
     EXPECT_TRUE(told[0].keptAs.empty());

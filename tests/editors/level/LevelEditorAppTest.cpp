@@ -176,6 +176,31 @@ TEST_F(LevelEditorApp, ADamagedTemplatesFileIsToldAndKeptAsideByTheFirstSaveOnly
   EXPECT_EQ(wz::test::FileBytes(kept), damaged);
 }
 
+// A shared campaign archive whose entry states more than its cap is not listed, and the editor
+// names it in a box when it opens, as it does any archive it cannot read.
+TEST_F(LevelEditorApp, ACampaignWithAnEntryPastItsCapIsToldInABox) {
+  ASSERT_FALSE(PrepareDemoGame(false).empty());
+  const std::string level = q5::test::LevelDocument("b1");
+  const std::string header =
+      "<?xml version=\"1.0\"?>\n<campaign id=\"big\" guid=\"big\"><level id=\"b1\" file=\"1\"/></campaign>";
+  q5::test::WriteBytes(
+      (work.Path() / "properties" / "campaigns" / "big.zcp").string(),
+      q5::test::ArchiveBytes({{L"1", level + std::string(q5::le::CCampaign::kMaxLevelSize + 1 - level.size(), ' ')},
+                              {L"header", header}}));
+  wz::window::SetMessageBoxRecording(true);
+  wz::window::TakeRecordedMessageBoxes();
+  Start();
+  const std::vector<wz::window::RecordedMessageBox> boxes = wz::window::TakeRecordedMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].kind, wz::window::MessageBoxKind::Warning);
+  EXPECT_EQ(boxes[0].title, L"Level editor");
+  EXPECT_NE(boxes[0].text.find(L"big.zcp\" does not read whole. It has an entry \"1\" of 16777217 bytes, more than "
+                               L"the 16777216 allowed. It is left as it is, and nothing is written over it."),
+            std::wstring::npos)
+      << wz::misc::WideToUtf8(boxes[0].text);
+  Stop();
+}
+
 // SIGTERM while the editor is open and its closing save has a box to show (the damaged settings
 // file kept aside): nobody may be there to close the box, so it is not shown but written to the
 // log, and the shutdown goes on and writes every file: the templates, the copy, the archive.
